@@ -353,6 +353,14 @@ TEST_F(CleanCommandTest, AStoreThatCannotBeOpenedExitsWithThree) {
     const Ran missing = runClean({"--store", file("absent.tidystore"), "--folder", "P/Inbox"});
     EXPECT_EQ(missing.code, kStoreNotOpened);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("absent.tidystore")));
+    // A location with a password in it is named without the password.
+    const Ran secret = runClean({"--store", "imap://ann:s3cret@mail.example.org/", "--folder",
+                                 "P/Inbox", "--report", file("secret.json")});
+    EXPECT_EQ(secret.code, kStoreNotOpened);
+    EXPECT_FALSE(secret.err.contains(QStringLiteral("s3cret"))) << secret.err.toStdString();
+    QFile report(file("secret.json"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(report.readAll().contains("s3cret"));
     // No default store yet: the command does not make one.
     const Ran noDefault = runClean({"--folder", "Personal Folders/Inbox"});
     EXPECT_EQ(noDefault.code, kStoreNotOpened);
