@@ -162,6 +162,28 @@ TEST_F(ImapLocationTest, PasswordInsideTheLocationIsRefusedWithoutRepeatingIt) {
                     .contains(QStringLiteral("keyring")));
 }
 
+TEST_F(ImapLocationTest, LocationsAreRepeatedWithoutSecrets) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"imaps://ann:Hunter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann:Hunter2@h.example:993#Work", "imaps://ann:\u2026@h.example:993#Work"},
+        {"imaps://ann:Hun/ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann:Hun?ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"IMAP://ann:Hun#ter2@h.example/", "IMAP://ann:\u2026@h.example/"},
+        {"imaps://ann:Hun@ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann@h.example?password=Hunter2#Work", "imaps://ann@h.example#Work"},
+        {"imaps://ann@h.example:993?token-command=oama%20access%20a@b.example",
+         "imaps://ann@h.example:993"},
+        {"imaps://ann:Hun?ter2@h.example?token-command=a@b", "imaps://ann:\u2026@b"},
+        {"imaps://ann@h.example", "imaps://ann@h.example"},
+        {"maildir:/home/ann:Hunter2@x/Mail", "maildir:/home/ann:Hunter2@x/Mail"},
+        {"/srv/a:b@c.tidystore", "/srv/a:b@c.tidystore"},
+    };
+    for (const auto& [written, shown] : cases) {
+        EXPECT_EQ(locationWithoutSecrets(QString::fromUtf8(written)), QString::fromUtf8(shown))
+            << written;
+    }
+}
+
 TEST_F(ImapLocationTest, PlainTextOnlyToLoopbackAndOnlyWhenAsked) {
     for (const char* location :
          {"imap://ann@127.0.0.1:1143?tls=none", "imap://ann@127.8.9.10?tls=none",
