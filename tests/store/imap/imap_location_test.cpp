@@ -128,6 +128,13 @@ TEST_F(ImapLocationTest, QueryOptionsAreRead) {
         QStringLiteral("OAUTHBEARER"));
 }
 
+TEST_F(ImapLocationTest, OptionsMayBeWrittenWithPlainSpaces) {
+    const ImapAccount account = parseImapLocation(
+        QStringLiteral("imaps://ann@h.example?password-command=pass show mail/ann+work#Work"));
+    EXPECT_EQ(account.passwordCommand, QStringLiteral("pass show mail/ann+work"));
+    EXPECT_EQ(account.displayName, QStringLiteral("Work"));
+}
+
 TEST_F(ImapLocationTest, InconsistentOrUnknownOptionsAreRefused) {
     EXPECT_TRUE(refusal(QStringLiteral("imaps://ann@h.example?colour=blue"))
                     .contains(QStringLiteral("unknown option \"colour\"")));
@@ -160,6 +167,28 @@ TEST_F(ImapLocationTest, PasswordInsideTheLocationIsRefusedWithoutRepeatingIt) {
     }
     EXPECT_TRUE(refusal(QStringLiteral("imaps://ann:Hunter2secret@h.example"))
                     .contains(QStringLiteral("keyring")));
+}
+
+TEST_F(ImapLocationTest, LocationsAreRepeatedWithoutSecrets) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"imaps://ann:Hunter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann:Hunter2@h.example:993#Work", "imaps://ann:\u2026@h.example:993#Work"},
+        {"imaps://ann:Hun/ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann:Hun?ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"IMAP://ann:Hun#ter2@h.example/", "IMAP://ann:\u2026@h.example/"},
+        {"imaps://ann:Hun@ter2@h.example", "imaps://ann:\u2026@h.example"},
+        {"imaps://ann@h.example?password=Hunter2#Work", "imaps://ann@h.example#Work"},
+        {"imaps://ann@h.example:993?token-command=oama%20access%20a@b.example",
+         "imaps://ann@h.example:993"},
+        {"imaps://ann:Hun?ter2@h.example?token-command=a@b", "imaps://ann:\u2026@b"},
+        {"imaps://ann@h.example", "imaps://ann@h.example"},
+        {"maildir:/home/ann:Hunter2@x/Mail", "maildir:/home/ann:Hunter2@x/Mail"},
+        {"/srv/a:b@c.tidystore", "/srv/a:b@c.tidystore"},
+    };
+    for (const auto& [written, shown] : cases) {
+        EXPECT_EQ(locationWithoutSecrets(QString::fromUtf8(written)), QString::fromUtf8(shown))
+            << written;
+    }
 }
 
 TEST_F(ImapLocationTest, PlainTextOnlyToLoopbackAndOnlyWhenAsked) {
