@@ -99,6 +99,19 @@ TEST_F(StoreLocator, ANamedStoreThatFailsIsNamedWithTheReason) {
               QStringLiteral("The store \"%1\" could not be opened.\r\n\r\n").arg(missing).size());
 }
 
+TEST_F(StoreLocator, AServerLocationWithAPasswordIsNeverRepeated) {
+    for (const char* location :
+         {"imaps://ann:Hunter2@mail.example.org", "imaps://ann:Hun/ter2@mail.example.org#Work",
+          "imaps://ann@mail.example.org?password=Hunter2"}) {
+        store::StoreApplicationSource source({QLatin1String(location)},
+                                             home.file(QStringLiteral("default.tidystore")));
+        const QString message = failureOf([&] { source.GetObject(); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The store \"imaps://ann"))) << location;
+        EXPECT_FALSE(message.contains(QStringLiteral("Hunter2"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Hun/"))) << message.toStdString();
+    }
+}
+
 TEST_F(StoreLocator, StartingASessionOpensTheNamedStoresNeverTheDefault) {
     const QString defaultStore = home.file(QStringLiteral("default.tidystore"));
     const QString missing = home.file(QStringLiteral("nowhere.tidystore"));
@@ -139,8 +152,8 @@ TEST_F(StoreLocator, AMaildirIsNamedAfterItsFolderOrTheNameInTheUrl) {
 
 TEST_F(StoreLocator, UnknownKindsOfStoreAreRefusedPlainly) {
     EXPECT_TRUE(failureOf([] {
-                    store::openStores(QStringLiteral("imap://mail.example.org"));
-                }).contains(QStringLiteral("\"imap:\" is not a kind of store")));
+                    store::openStores(QStringLiteral("pop://mail.example.org"));
+                }).contains(QStringLiteral("\"pop:\" is not a kind of store")));
     EXPECT_FALSE(failureOf([] { store::openStores(QStringLiteral("local:")); }).isEmpty());
 }
 
